@@ -78,6 +78,34 @@ TEST(PreviewLoads, LocalPicturesComeOnlyFromRegularFilesOfSaneSize)
     EXPECT_TRUE(PreviewLoads::readableLocalImage(folder.filePath(QStringLiteral("l.png"))));
 }
 
+// Only what starts like a picture is read: not a key, not the kernel's files, not through a link.
+TEST(PreviewLoads, LocalFilesMustSniffAsPictures)
+{
+    QTemporaryDir folder;
+    const auto write = [&](const char* name, const QByteArray& bytes) {
+        QFile f(folder.filePath(QString::fromLatin1(name)));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return f.fileName();
+    };
+    EXPECT_FALSE(PreviewLoads::readableLocalImage(write("id_rsa.png", "-----BEGIN OPENSSH PRIVATE KEY-----\nb3BlbnNzaC1rZXktdjEAAAAA\n")));
+    EXPECT_FALSE(PreviewLoads::readableLocalImage(write("empty.png", "")));
+    EXPECT_FALSE(PreviewLoads::readableLocalImage(write("notes.svg", "<p>no picture</p>")));
+    EXPECT_TRUE(PreviewLoads::readableLocalImage(write("d.svg", "<?xml version=\"1.0\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\"/>")));
+    EXPECT_TRUE(PreviewLoads::readableLocalImage(write("g.gif", QByteArray("GIF89a\1\0\1\0\0\0\0;", 13))));
+    EXPECT_TRUE(PreviewLoads::readableLocalImage(write("w.webp", QByteArray("RIFF\x1a\0\0\0WEBPVP8L", 16))));
+    QImage jpeg(3, 3, QImage::Format_RGB32);
+    jpeg.fill(Qt::red);
+    ASSERT_TRUE(jpeg.save(folder.filePath(QStringLiteral("j.jpg")), "JPEG"));
+    EXPECT_TRUE(PreviewLoads::readableLocalImage(folder.filePath(QStringLiteral("j.jpg"))));
+    // /proc reports a size of 0 and would pass a size test alone.
+    for (const char* system : {"/proc/self/environ", "/proc/self/maps", "/sys/kernel/notes", "/dev/null"})
+        EXPECT_FALSE(PreviewLoads::readableLocalImage(QString::fromLatin1(system))) << system;
+    // A picture-looking file under /proc is refused by where it is, even through a link.
+    ASSERT_TRUE(QFile::link(QStringLiteral("/proc/self/environ"), folder.filePath(QStringLiteral("env.png"))));
+    EXPECT_FALSE(PreviewLoads::readableLocalImage(folder.filePath(QStringLiteral("env.png"))));
+}
+
 // The interceptor alone, on a page with script on and no content policy:
 // of everything beside the document only the image arrives.
 TEST(PreviewLoads, ABarePageGetsItsImageAndNothingElseFromDisk)
