@@ -1,13 +1,13 @@
 // Local images in the preview: relative paths resolve against the document's
 // folder, and of everything local only images load.
 #include "PageScript.h"
+#include "WaitUntil.h"
 #include "WindowFixture.h"
 #include "core/Doc.h"
 #include "views/pane/DocPane.h"
 #include "views/pane/EditorArea.h"
 #include "views/preview/PreviewLoads.h"
 #include "views/preview/PreviewView.h"
-#include "WaitUntil.h"
 
 #include <QDir>
 #include <QImage>
@@ -15,8 +15,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWebEnginePage>
-#include <QWebEngineSettings>
 #include <QWebEngineScript>
+#include <QWebEngineSettings>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -40,10 +40,11 @@ TEST(PreviewLoads, OnlyImagesComeFromDiskOrTheWeb)
     for (const QUrl& u : {local, web, plain, QUrl(QStringLiteral("data:image/png;base64,AAAA"))})
         EXPECT_TRUE(PreviewLoads::allowed(u, Info::ResourceTypeImage)) << u.toString().toStdString();
     // Everything else local: styles, frames, scripts, fonts, media, pages, requests.
-    for (auto type : {Info::ResourceTypeStylesheet, Info::ResourceTypeSubFrame, Info::ResourceTypeScript,
-                      Info::ResourceTypeFontResource, Info::ResourceTypeMedia, Info::ResourceTypeMainFrame,
-                      Info::ResourceTypeXhr, Info::ResourceTypeObject, Info::ResourceTypeFavicon, Info::ResourceTypePrefetch,
-                      Info::ResourceTypeWorker, Info::ResourceTypePing, Info::ResourceTypeNavigationPreloadMainFrame}) {
+    for (auto type :
+         {Info::ResourceTypeStylesheet, Info::ResourceTypeSubFrame, Info::ResourceTypeScript,
+          Info::ResourceTypeFontResource, Info::ResourceTypeMedia, Info::ResourceTypeMainFrame, Info::ResourceTypeXhr,
+          Info::ResourceTypeObject, Info::ResourceTypeFavicon, Info::ResourceTypePrefetch, Info::ResourceTypeWorker,
+          Info::ResourceTypePing, Info::ResourceTypeNavigationPreloadMainFrame}) {
         EXPECT_FALSE(PreviewLoads::allowed(QUrl::fromLocalFile(QStringLiteral("/home/u/notes/x.css")), type)) << type;
         EXPECT_FALSE(PreviewLoads::allowed(web, type)) << type;
         EXPECT_FALSE(PreviewLoads::allowed(plain, type)) << type;
@@ -52,7 +53,8 @@ TEST(PreviewLoads, OnlyImagesComeFromDiskOrTheWeb)
     EXPECT_FALSE(PreviewLoads::allowed(QUrl(QStringLiteral("ftp://example.org/a.png")), Info::ResourceTypeImage));
     EXPECT_FALSE(PreviewLoads::allowed(QUrl(QStringLiteral("qrc:/a.png")), Info::ResourceTypeImage));
     EXPECT_TRUE(PreviewLoads::allowed(QUrl(QStringLiteral("data:text/html,x")), Info::ResourceTypeMainFrame));
-    EXPECT_TRUE(PreviewLoads::allowed(QUrl(QStringLiteral("data:font/woff2;base64,AAAA")), Info::ResourceTypeFontResource));
+    EXPECT_TRUE(
+        PreviewLoads::allowed(QUrl(QStringLiteral("data:font/woff2;base64,AAAA")), Info::ResourceTypeFontResource));
     EXPECT_FALSE(PreviewLoads::allowed(QUrl(QStringLiteral("data:text/html,x")), Info::ResourceTypeSubFrame));
     EXPECT_FALSE(PreviewLoads::allowed(QUrl(QStringLiteral("data:text/css,x")), Info::ResourceTypeStylesheet));
 }
@@ -88,10 +90,12 @@ TEST(PreviewLoads, LocalFilesMustSniffAsPictures)
         f.write(bytes);
         return f.fileName();
     };
-    EXPECT_FALSE(PreviewLoads::readableLocalImage(write("id_rsa.png", "-----BEGIN OPENSSH PRIVATE KEY-----\nb3BlbnNzaC1rZXktdjEAAAAA\n")));
+    EXPECT_FALSE(PreviewLoads::readableLocalImage(
+        write("id_rsa.png", "-----BEGIN OPENSSH PRIVATE KEY-----\nb3BlbnNzaC1rZXktdjEAAAAA\n")));
     EXPECT_FALSE(PreviewLoads::readableLocalImage(write("empty.png", "")));
     EXPECT_FALSE(PreviewLoads::readableLocalImage(write("notes.svg", "<p>no picture</p>")));
-    EXPECT_TRUE(PreviewLoads::readableLocalImage(write("d.svg", "<?xml version=\"1.0\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\"/>")));
+    EXPECT_TRUE(PreviewLoads::readableLocalImage(
+        write("d.svg", "<?xml version=\"1.0\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\"/>")));
     EXPECT_TRUE(PreviewLoads::readableLocalImage(write("g.gif", QByteArray("GIF89a\1\0\1\0\0\0\0;", 13))));
     EXPECT_TRUE(PreviewLoads::readableLocalImage(write("w.webp", QByteArray("RIFF\x1a\0\0\0WEBPVP8L", 16))));
     QImage jpeg(3, 3, QImage::Format_RGB32);
@@ -115,7 +119,9 @@ TEST(PreviewLoads, ABarePageGetsItsImageAndNothingElseFromDisk)
     for (const char* name : {"local.css", "frame.html", "s.js"}) {
         QFile f(folder.filePath(QString::fromLatin1(name)));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(name == QByteArray("local.css") ? "body{color:rgb(1,2,3)}" : name == QByteArray("s.js") ? "document.title='ran'" : "<p>x</p>");
+        f.write(name == QByteArray("local.css")  ? "body{color:rgb(1,2,3)}"
+                    : name == QByteArray("s.js") ? "document.title='ran'"
+                                                 : "<p>x</p>");
     }
     QWebEnginePage page;
     page.settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, true);
@@ -131,10 +137,11 @@ TEST(PreviewLoads, ABarePageGetsItsImageAndNothingElseFromDisk)
     QVariant width;
     for (int i = 0; i < 50 && width.toInt() == 0; ++i) {
         bool done = false;
-        page.runJavaScript(QStringLiteral("document.getElementById('i').naturalWidth"), QWebEngineScript::ApplicationWorld, [&](const QVariant& v) {
-            width = v;
-            done = true;
-        });
+        page.runJavaScript(QStringLiteral("document.getElementById('i').naturalWidth"),
+                           QWebEngineScript::ApplicationWorld, [&](const QVariant& v) {
+                               width = v;
+                               done = true;
+                           });
         for (int k = 0; k < 100 && !done; ++k)
             QTest::qWait(10);
     }
@@ -147,7 +154,9 @@ TEST(PreviewLoads, ABarePageGetsItsImageAndNothingElseFromDisk)
     }
     seen.removeDuplicates();
     seen.sort();
-    EXPECT_EQ(seen, (QStringList{QStringLiteral("frame.html"), QStringLiteral("local.css"), QStringLiteral("s.js"), QStringLiteral("zero")}));
+    EXPECT_EQ(seen,
+              (QStringList{QStringLiteral("frame.html"), QStringLiteral("local.css"), QStringLiteral("s.js"),
+                           QStringLiteral("zero")}));
     EXPECT_NE(page.title(), QStringLiteral("ran"));
 }
 
@@ -175,24 +184,34 @@ TEST_F(WindowFixture, RelativeImagesLoadFromTheDocumentsFolderAndNothingElseLoca
     ASSERT_TRUE(waitForScript(*preview, QStringLiteral("document.images.length===4")));
 
     // Both spellings of a relative path, and a big picture scaled to the page.
-    ASSERT_TRUE(waitForScript(*preview, QStringLiteral("Array.from(document.images).filter(i=>i.complete&&i.naturalWidth>0).length===3")))
-        << evaluate(*preview, QStringLiteral("Array.from(document.images).map(i=>i.src+' '+i.naturalWidth).join('; ')")).toString().toStdString();
+    ASSERT_TRUE(waitForScript(
+        *preview, QStringLiteral("Array.from(document.images).filter(i=>i.complete&&i.naturalWidth>0).length===3")))
+        << evaluate(*preview, QStringLiteral("Array.from(document.images).map(i=>i.src+' '+i.naturalWidth).join('; ')"))
+               .toString()
+               .toStdString();
     EXPECT_EQ(evaluate(*preview, QStringLiteral("document.images[0].naturalWidth")).toInt(), 40);
     EXPECT_EQ(evaluate(*preview, QStringLiteral("document.images[1].naturalWidth")).toInt(), 2400);
-    EXPECT_LE(evaluate(*preview, QStringLiteral("document.images[1].getBoundingClientRect().width")).toInt(), preview->width());
+    EXPECT_LE(evaluate(*preview, QStringLiteral("document.images[1].getBoundingClientRect().width")).toInt(),
+              preview->width());
     // The missing one keeps its alt text in the browser's placeholder.
-    EXPECT_EQ(evaluate(*preview, QStringLiteral("document.images[3].complete&&document.images[3].naturalWidth")).toInt(), 0);
+    EXPECT_EQ(
+        evaluate(*preview, QStringLiteral("document.images[3].complete&&document.images[3].naturalWidth")).toInt(), 0);
     EXPECT_EQ(evaluate(*preview, QStringLiteral("document.images[3].alt")).toString(), QStringLiteral("gone"));
 
-    // A style sheet, a frame and a script beside the document never take effect, even if markup for them got into the page.
+    // A style sheet, a frame and a script beside the document never take effect, even if markup for them got into the
+    // page.
     const QString frame = QUrl::fromLocalFile(dir.filePath(QStringLiteral("frame.html"))).toString();
-    evaluate(*preview, QStringLiteral("(function(){var c=document.getElementById('c');"
-                                      "var l=document.createElement('link');l.rel='stylesheet';l.href='local.css';document.head.appendChild(l);"
-                                      "var f=document.createElement('iframe');f.src='%1';c.appendChild(f);"
-                                      "var s=document.createElement('script');s.src='s.js';c.appendChild(s);return 1})()")
-                                 .arg(frame));
+    evaluate(
+        *preview,
+        QStringLiteral(
+            "(function(){var c=document.getElementById('c');"
+            "var l=document.createElement('link');l.rel='stylesheet';l.href='local.css';document.head.appendChild(l);"
+            "var f=document.createElement('iframe');f.src='%1';c.appendChild(f);"
+            "var s=document.createElement('script');s.src='s.js';c.appendChild(s);return 1})()")
+            .arg(frame));
     QTest::qWait(500);
-    EXPECT_NE(evaluate(*preview, QStringLiteral("getComputedStyle(document.getElementById('c')).color")).toString(), QStringLiteral("rgb(1, 2, 3)"));
+    EXPECT_NE(evaluate(*preview, QStringLiteral("getComputedStyle(document.getElementById('c')).color")).toString(),
+              QStringLiteral("rgb(1, 2, 3)"));
     EXPECT_NE(evaluate(*preview, QStringLiteral("document.title")).toString(), QStringLiteral("ran"));
 
     // A document in another folder moves the base; going back brings the first folder's pictures again.
@@ -202,10 +221,12 @@ TEST_F(WindowFixture, RelativeImagesLoadFromTheDocumentsFolderAndNothingElseLoca
     ASSERT_TRUE(second && second != doc);
     second->setMode(ViewMode::preview);
     EXPECT_EQ(preview->baseUrl(), QUrl::fromLocalFile(dir.filePath(sub) + QLatin1Char('/')));
-    ASSERT_TRUE(waitForScript(*preview, QStringLiteral("document.images.length===1&&document.images[0].naturalWidth===2400")))
+    ASSERT_TRUE(
+        waitForScript(*preview, QStringLiteral("document.images.length===1&&document.images[0].naturalWidth===2400")))
         << evaluate(*preview, QStringLiteral("document.body.innerHTML")).toString().toStdString();
     model->activate(doc);
-    ASSERT_TRUE(waitForScript(*preview, QStringLiteral("document.images.length===4&&document.images[0].naturalWidth===40")));
+    ASSERT_TRUE(
+        waitForScript(*preview, QStringLiteral("document.images.length===4&&document.images[0].naturalWidth===40")));
 
     // An untitled document has no folder: relative paths lead nowhere.
     DocPtr untitled = model->createDoc(QStringLiteral("草稿.md"), std::nullopt, {});
