@@ -1,15 +1,26 @@
-// Pictures and the text: a pasted picture is stored beside a Markdown
-// document and linked, a dropped picture file is linked rather than opened,
-// and a picture (or a pipe) dropped anywhere else is never opened as text.
+// Pictures: pasted and dropped into Markdown, and of everything local only images load in the preview.
 #include "PageScript.h"
+#include "WaitUntil.h"
 #include "WindowFixture.h"
+#include "core/Doc.h"
+#include "render/PreviewPage.h"
+#include "views/pane/DocPane.h"
 #include "views/pane/EditorArea.h"
+#include "views/webengine/PreviewLoads.h"
+#include "views/webengine/PreviewView.h"
 
 #include <QClipboard>
 #include <QDir>
 #include <QImage>
 #include <QImageReader>
 #include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWebEnginePage>
+#include <QWebEngineScript>
+#include <QWebEngineSettings>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 namespace {
@@ -143,4 +154,230 @@ TEST_F(Pictures, ADroppedPictureIsLinkedInMarkdownAndRefusedAsTextElsewhere)
     EXPECT_TRUE(model->dialog()->message.contains(QStringLiteral("这不是普通文件")))
         << model->dialog()->message.toStdString();
     EXPECT_EQ(model->docs().size(), 2);
+}
+
+namespace {
+
+using Info = QWebEngineUrlRequestInfo;
+
+void savePicture(const QString& path, int w, int h)
+{
+    QImage img(w, h, QImage::Format_RGB32);
+    img.fill(QColor(200, 80, 40));
+    ASSERT_TRUE(img.save(path, "PNG"));
+}
+
+}
+
+TEST(PreviewLoads, OnlyImagesComeFromDiskOrTheWeb)
+{
+    const QUrl local = QUrl::fromLocalFile(QStringLiteral("/home/u/notes/a.png"));
+    const QUrl web(QStringLiteral("https://example.org/a.png")), plain(QStringLiteral("http://example.org/a.png"));
+    for (const QUrl& u : {local, QUrl(QStringLiteral("data:image/png;base64,AAAA"))})
+        EXPECT_TRUE(PreviewLoads::allowed(u, Info::ResourceTypeImage)) << u.toString().toStdString();
+    // Web pictures only when the user allows them.
+    for (const bool on : {false, true}) {
+        PreviewPage::setRemoteImages(on);
+        EXPECT_EQ(PreviewLoads::allowed(web, Info::ResourceTypeImage), on);
+        EXPECT_EQ(PreviewLoads::allowed(plain, Info::ResourceTypeImage), on);
+    }
+    PreviewPage::setRemoteImages(false);
+    // Everything else local: styles, frames, scripts, fonts, media, pages, requests.
+    for (auto type :
+         {Info::ResourceTypeStylesheet, Info::ResourceTypeSubFrame, Info::ResourceTypeScript,
+          Info::ResourceTypeFontResource, Info::ResourceTypeMedia, Info::ResourceTypeMainFrame, Info::ResourceTypeXhr,
+          Info::ResourceTypeObject, Info::ResourceTypeFavicon, Info::ResourceTypePrefetch, Info::ResourceTypeWorker,
+          Info::ResourceTypePing, Info::ResourceTypeNavigationPreloadMainFrame}) {
+        EXPECT_FALSE(PreviewLoads::allowed(QUrl::fromLocalFile(QStringLiteral("/home/u/notes/x.css")), type)) << type;
+        EXPECT_FALSE(PreviewLoads::allowed(web, type)) << type;
+        EXPECT_FALSE(PreviewLoads::allowed(plain, type)) << type;
+    }
+    // Other schemes carry no image either; inline data only for the shell and its fonts.
+    EXPECT_FALSE(PreviewLoads::allowed(QUrl(QStringLiteral("ftp://example.org/a.png")), Info::ResourceTypeImage));
+    EXPECT_FALSE(PreviewLoads::allowed(QUrl(QStringLiteral("qrc:/a.png")), Info::ResourceTypeImage));
+    EXPECT_TRUE(PreviewLoads::allowed(QUrl(QStringLiteral("data:text/html,x")), Info::ResourceTypeMainFrame));
+    EXPECT_TRUE(
+        PreviewLoads::allowed(QUrl(QStringLiteral("data:font/woff2;base64,AAAA")), Info::ResourceTypeFontResource));
+    EXPECT_FALSE(PreviewLoads::allowed(QUrl(QStringLiteral("data:text/html,x")), Info::ResourceTypeSubFrame));
+    EXPECT_FALSE(PreviewLoads::allowed(QUrl(QStringLiteral("data:text/css,x")), Info::ResourceTypeStylesheet));
+}
+
+TEST(PreviewLoads, LocalPicturesComeOnlyFromRegularFilesOfSaneSize)
+{
+    QTemporaryDir folder;
+    savePicture(folder.filePath(QStringLiteral("p.png")), 4, 4);
+    EXPECT_TRUE(PreviewLoads::readableLocalImage(folder.filePath(QStringLiteral("p.png"))));
+    EXPECT_FALSE(PreviewLoads::readableLocalImage(folder.filePath(QStringLiteral("missing.png"))));
+    EXPECT_FALSE(PreviewLoads::readableLocalImage(folder.path()));
+    EXPECT_FALSE(PreviewLoads::readableLocalImage(QStringLiteral("/dev/zero")));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(folder.filePath(QStringLiteral("pipe.png"))).constData(), 0600), 0);
+    EXPECT_FALSE(PreviewLoads::readableLocalImage(folder.filePath(QStringLiteral("pipe.png"))));
+    // Sparse, so the test writes nothing.
+    QFile huge(folder.filePath(QStringLiteral("huge.png")));
+    ASSERT_TRUE(huge.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(huge.resize(PreviewLoads::maxLocalImageBytes + 1));
+    huge.close();
+    EXPECT_FALSE(PreviewLoads::readableLocalImage(huge.fileName()));
+    // A link to a picture is followed.
+    ASSERT_TRUE(QFile::link(folder.filePath(QStringLiteral("p.png")), folder.filePath(QStringLiteral("l.png"))));
+    EXPECT_TRUE(PreviewLoads::readableLocalImage(folder.filePath(QStringLiteral("l.png"))));
+}
+
+// Only what starts like a picture is read: not a key, not the kernel's files, not through a link.
+TEST(PreviewLoads, LocalFilesMustSniffAsPictures)
+{
+    QTemporaryDir folder;
+    const auto write = [&](const char* name, const QByteArray& bytes) {
+        QFile f(folder.filePath(QString::fromLatin1(name)));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return f.fileName();
+    };
+    EXPECT_FALSE(PreviewLoads::readableLocalImage(
+        write("id_rsa.png", "-----BEGIN OPENSSH PRIVATE KEY-----\nb3BlbnNzaC1rZXktdjEAAAAA\n")));
+    EXPECT_FALSE(PreviewLoads::readableLocalImage(write("empty.png", "")));
+    EXPECT_FALSE(PreviewLoads::readableLocalImage(write("notes.svg", "<p>no picture</p>")));
+    EXPECT_TRUE(PreviewLoads::readableLocalImage(
+        write("d.svg", "<?xml version=\"1.0\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\"/>")));
+    EXPECT_TRUE(PreviewLoads::readableLocalImage(write("g.gif", QByteArray("GIF89a\1\0\1\0\0\0\0;", 13))));
+    EXPECT_TRUE(PreviewLoads::readableLocalImage(write("w.webp", QByteArray("RIFF\x1a\0\0\0WEBPVP8L", 16))));
+    QImage jpeg(3, 3, QImage::Format_RGB32);
+    jpeg.fill(Qt::red);
+    ASSERT_TRUE(jpeg.save(folder.filePath(QStringLiteral("j.jpg")), "JPEG"));
+    EXPECT_TRUE(PreviewLoads::readableLocalImage(folder.filePath(QStringLiteral("j.jpg"))));
+    // /proc reports a size of 0 and would pass a size test alone.
+    for (const char* system : {"/proc/self/environ", "/proc/self/maps", "/sys/kernel/notes", "/dev/null"})
+        EXPECT_FALSE(PreviewLoads::readableLocalImage(QString::fromLatin1(system))) << system;
+    // A picture-looking file under /proc is refused by where it is, even through a link.
+    ASSERT_TRUE(QFile::link(QStringLiteral("/proc/self/environ"), folder.filePath(QStringLiteral("env.png"))));
+    EXPECT_FALSE(PreviewLoads::readableLocalImage(folder.filePath(QStringLiteral("env.png"))));
+}
+
+// The interceptor alone, on a page with script on and no content policy:
+// of everything beside the document only the image arrives.
+TEST(PreviewLoads, ABarePageGetsItsImageAndNothingElseFromDisk)
+{
+    QTemporaryDir folder;
+    savePicture(folder.filePath(QStringLiteral("pic.png")), 12, 9);
+    for (const char* name : {"local.css", "frame.html", "s.js"}) {
+        QFile f(folder.filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(name == QByteArray("local.css")  ? "body{color:rgb(1,2,3)}"
+                    : name == QByteArray("s.js") ? "document.title='ran'"
+                                                 : "<p>x</p>");
+    }
+    QWebEnginePage page;
+    page.settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, true);
+    PreviewLoads loads;
+    page.setUrlRequestInterceptor(&loads);
+    QSignalSpy refused(&loads, &PreviewLoads::refused);
+    QSignalSpy loaded(&page, &QWebEnginePage::loadFinished);
+    page.setHtml(QStringLiteral("<!doctype html><link rel=stylesheet href=local.css><img id=i src=pic.png>"
+                                "<iframe src=\"%1\"></iframe><script src=s.js></script><img src=\"file:///dev/zero\">")
+                     .arg(QUrl::fromLocalFile(folder.filePath(QStringLiteral("frame.html"))).toString()),
+                 QUrl::fromLocalFile(folder.path() + QLatin1Char('/')));
+    ASSERT_TRUE(loaded.wait(20000));
+    QVariant width;
+    waitUntil([&] {
+        bool done = false;
+        page.runJavaScript(QStringLiteral("document.getElementById('i').naturalWidth"),
+                           QWebEngineScript::ApplicationWorld, [&](const QVariant& v) {
+                               width = v;
+                               done = true;
+                           });
+        waitUntil([&] { return done; }, 1000);
+        return width.toInt() != 0;
+    });
+    EXPECT_EQ(width.toInt(), 12);
+    QStringList seen;
+    for (const QList<QVariant>& r : refused) {
+        seen << r.first().toUrl().fileName();
+        // The only picture refused is the endless device.
+        EXPECT_TRUE(r.at(1).toInt() != int(Info::ResourceTypeImage) || seen.last() == QLatin1String("zero"));
+    }
+    seen.removeDuplicates();
+    seen.sort();
+    EXPECT_EQ(seen,
+              (QStringList{QStringLiteral("frame.html"), QStringLiteral("local.css"), QStringLiteral("s.js"),
+                           QStringLiteral("zero")}));
+    EXPECT_NE(page.title(), QStringLiteral("ran"));
+}
+
+TEST_F(WindowFixture, RelativeImagesLoadFromTheDocumentsFolderAndNothingElseLocalDoes)
+{
+    // A folder name with CJK characters and a space, as users' folders have.
+    const QString sub = QStringLiteral("图 片");
+    ASSERT_TRUE(QDir(dir.path()).mkpath(sub));
+    savePicture(dir.filePath(QStringLiteral("pic.png")), 40, 30);
+    savePicture(dir.filePath(QStringLiteral("late.png")), 5, 5);
+    savePicture(dir.filePath(sub + QStringLiteral("/wide.png")), 2400, 1800);
+    write(QStringLiteral("local.css"), "#c{color:rgb(1,2,3)}");
+    write(QStringLiteral("frame.html"), "<p>frame</p>");
+    write(QStringLiteral("s.js"), "document.title='ran'");
+    const QString md = write(QStringLiteral("notes.md"),
+                             "# Pictures\n\n![next to it](pic.png)\n\n![in a folder](图%20片/wide.png)\n\n"
+                             "<img id=\"raw\" src=\"./pic.png\">\n\n![gone](missing.png)\n");
+    window->openFiles({md});
+    DocPtr doc = model->active();
+    ASSERT_TRUE(doc);
+    doc->setMode(ViewMode::preview);
+    EditorArea* area = window->docPane()->area();
+    ASSERT_TRUE(waitUntil([&] { return area->preview() != nullptr; }, 10000));
+    auto* preview = dynamic_cast<PreviewView*>(area->preview());
+    ASSERT_NE(preview, nullptr);
+    EXPECT_EQ(preview->baseUrl(), QUrl::fromLocalFile(dir.path() + QLatin1Char('/')));
+    ASSERT_TRUE(waitUntil([&] { return preview->isReady(); }, 20000));
+    ASSERT_TRUE(waitForScript(*preview, QStringLiteral("document.images.length===4")));
+
+    // Both spellings of a relative path, and a big picture scaled to the page.
+    ASSERT_TRUE(waitForScript(
+        *preview, QStringLiteral("Array.from(document.images).filter(i=>i.complete&&i.naturalWidth>0).length===3")))
+        << evaluate(*preview, QStringLiteral("Array.from(document.images).map(i=>i.src+' '+i.naturalWidth).join('; ')"))
+               .toString()
+               .toStdString();
+    EXPECT_EQ(evaluate(*preview, QStringLiteral("document.images[0].naturalWidth")).toInt(), 40);
+    EXPECT_EQ(evaluate(*preview, QStringLiteral("document.images[1].naturalWidth")).toInt(), 2400);
+    EXPECT_LE(evaluate(*preview, QStringLiteral("document.images[1].getBoundingClientRect().width")).toInt(),
+              preview->width());
+    // The missing one keeps its alt text in the browser's placeholder.
+    EXPECT_EQ(
+        evaluate(*preview, QStringLiteral("document.images[3].complete&&document.images[3].naturalWidth")).toInt(), 0);
+    EXPECT_EQ(evaluate(*preview, QStringLiteral("document.images[3].alt")).toString(), QStringLiteral("gone"));
+
+    // A style sheet, a frame and a script beside the document never take effect, even if markup for them got into the
+    // page.
+    const QString frame = QUrl::fromLocalFile(dir.filePath(QStringLiteral("frame.html"))).toString();
+    evaluate(
+        *preview,
+        QStringLiteral(
+            "(function(){var c=document.getElementById('c');"
+            "var l=document.createElement('link');l.rel='stylesheet';l.href='local.css';document.head.appendChild(l);"
+            "var f=document.createElement('iframe');f.src='%1';c.appendChild(f);"
+            "var s=document.createElement('script');s.src='s.js';c.appendChild(s);"
+            "var i=document.createElement('img');i.id='late';i.src='late.png';c.appendChild(i);return 1})()")
+            .arg(frame));
+    // A picture asked for after them has arrived: so would they have, by now.
+    EXPECT_TRUE(waitForScript(*preview, QStringLiteral("document.getElementById('late').naturalWidth===5")));
+    EXPECT_NE(evaluate(*preview, QStringLiteral("getComputedStyle(document.getElementById('c')).color")).toString(),
+              QStringLiteral("rgb(1, 2, 3)"));
+    EXPECT_NE(evaluate(*preview, QStringLiteral("document.title")).toString(), QStringLiteral("ran"));
+
+    // A document in another folder moves the base; going back brings the first folder's pictures again.
+    const QString other = write(sub + QStringLiteral("/other.md"), "![here](wide.png)\n");
+    window->openFiles({other});
+    DocPtr second = model->active();
+    ASSERT_TRUE(second && second != doc);
+    second->setMode(ViewMode::preview);
+    EXPECT_EQ(preview->baseUrl(), QUrl::fromLocalFile(dir.filePath(sub) + QLatin1Char('/')));
+    ASSERT_TRUE(
+        waitForScript(*preview, QStringLiteral("document.images.length===1&&document.images[0].naturalWidth===2400")))
+        << evaluate(*preview, QStringLiteral("document.body.innerHTML")).toString().toStdString();
+    model->activate(doc);
+    ASSERT_TRUE(
+        waitForScript(*preview, QStringLiteral("document.images.length===4&&document.images[0].naturalWidth===40")));
+
+    // An untitled document has no folder: relative paths lead nowhere.
+    DocPtr untitled = model->createDoc(QStringLiteral("草稿.md"), std::nullopt, {});
+    ASSERT_TRUE(untitled && untitled != doc);
+    EXPECT_EQ(PreviewView::baseFor(untitled.get()), QUrl(QStringLiteral("about:blank")));
 }
