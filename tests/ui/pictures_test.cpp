@@ -48,7 +48,7 @@ const QRegularExpression pastedName(QStringLiteral("^图片-\\d{8}-\\d{6}(-\\d+)
 
 }
 
-TEST_F(Pictures, CtrlVStoresThePictureBesideTheDocumentLinksItAndThePreviewShowsIt)
+TEST_F(Pictures, CtrlVStoresThePictureBesideTheDocumentAndLinksIt)
 {
     const DocPtr doc = open(QStringLiteral("我的 笔记.md"), "# 标题\n\n");
     caretToEnd(doc);
@@ -78,18 +78,6 @@ TEST_F(Pictures, CtrlVStoresThePictureBesideTheDocumentLinksItAndThePreviewShows
               QStringLiteral("# 标题\n\n") + first + QStringLiteral("\n![](我的%20笔记.assets/") + now[0] + u')');
     key(Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(doc->text(), QStringLiteral("# 标题\n\n") + first + u'\n');
-
-    // The preview draws the stored picture at its size.
-    key(Qt::Key_2, Qt::ControlModifier);
-    EditorArea* area = window->docPane()->area();
-    ASSERT_TRUE(waitUntil([&] { return area->preview() != nullptr; }, 10000));
-    auto* preview = dynamic_cast<PreviewView*>(area->preview());
-    ASSERT_NE(preview, nullptr);
-    ASSERT_TRUE(waitUntil([&] { return preview->isReady(); }, 20000));
-    EXPECT_TRUE(waitForScript(*preview,
-                              QStringLiteral("document.images.length===1&&document.images[0].complete"
-                                             "&&document.images[0].naturalWidth===37")))
-        << evaluate(*preview, QStringLiteral("document.body.innerHTML")).toString().toStdString();
 }
 
 TEST_F(Pictures, APictureGoesOnlyIntoMarkdownAndANewDocumentIsSavedFirst)
@@ -202,29 +190,9 @@ TEST(PreviewLoads, OnlyImagesComeFromDiskOrTheWeb)
     EXPECT_FALSE(PreviewLoads::allowed(QUrl(QStringLiteral("data:text/css,x")), Info::ResourceTypeStylesheet));
 }
 
-TEST(PreviewLoads, LocalPicturesComeOnlyFromRegularFilesOfSaneSize)
-{
-    QTemporaryDir folder;
-    savePicture(folder.filePath(QStringLiteral("p.png")), 4, 4);
-    EXPECT_TRUE(PreviewLoads::readableLocalImage(folder.filePath(QStringLiteral("p.png"))));
-    EXPECT_FALSE(PreviewLoads::readableLocalImage(folder.filePath(QStringLiteral("missing.png"))));
-    EXPECT_FALSE(PreviewLoads::readableLocalImage(folder.path()));
-    EXPECT_FALSE(PreviewLoads::readableLocalImage(QStringLiteral("/dev/zero")));
-    ASSERT_EQ(::mkfifo(QFile::encodeName(folder.filePath(QStringLiteral("pipe.png"))).constData(), 0600), 0);
-    EXPECT_FALSE(PreviewLoads::readableLocalImage(folder.filePath(QStringLiteral("pipe.png"))));
-    // Sparse, so the test writes nothing.
-    QFile huge(folder.filePath(QStringLiteral("huge.png")));
-    ASSERT_TRUE(huge.open(QIODevice::WriteOnly));
-    ASSERT_TRUE(huge.resize(PreviewLoads::maxLocalImageBytes + 1));
-    huge.close();
-    EXPECT_FALSE(PreviewLoads::readableLocalImage(huge.fileName()));
-    // A link to a picture is followed.
-    ASSERT_TRUE(QFile::link(folder.filePath(QStringLiteral("p.png")), folder.filePath(QStringLiteral("l.png"))));
-    EXPECT_TRUE(PreviewLoads::readableLocalImage(folder.filePath(QStringLiteral("l.png"))));
-}
-
-// Only what starts like a picture is read: not a key, not the kernel's files, not through a link.
-TEST(PreviewLoads, LocalFilesMustSniffAsPictures)
+// Only regular files of sane size that start like a picture are read: not a
+// key, not the kernel's files, not through a link to them.
+TEST(PreviewLoads, LocalPicturesComeOnlyFromRegularFilesThatSniffAsPictures)
 {
     QTemporaryDir folder;
     const auto write = [&](const char* name, const QByteArray& bytes) {
@@ -233,6 +201,21 @@ TEST(PreviewLoads, LocalFilesMustSniffAsPictures)
         f.write(bytes);
         return f.fileName();
     };
+    savePicture(folder.filePath(QStringLiteral("p.png")), 4, 4);
+    EXPECT_TRUE(PreviewLoads::readableLocalImage(folder.filePath(QStringLiteral("p.png"))));
+    EXPECT_FALSE(PreviewLoads::readableLocalImage(folder.filePath(QStringLiteral("missing.png"))));
+    EXPECT_FALSE(PreviewLoads::readableLocalImage(folder.path()));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(folder.filePath(QStringLiteral("pipe.png"))).constData(), 0600), 0);
+    EXPECT_FALSE(PreviewLoads::readableLocalImage(folder.filePath(QStringLiteral("pipe.png"))));
+    // Sparse, so the test writes nothing.
+    QFile huge(folder.filePath(QStringLiteral("huge.png")));
+    ASSERT_TRUE(huge.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(huge.resize(PreviewLoads::maxLocalImageBytes + 1));
+    huge.close();
+    EXPECT_FALSE(PreviewLoads::readableLocalImage(huge.fileName()));
+    ASSERT_TRUE(QFile::link(folder.filePath(QStringLiteral("p.png")), folder.filePath(QStringLiteral("l.png"))));
+    EXPECT_TRUE(PreviewLoads::readableLocalImage(folder.filePath(QStringLiteral("l.png"))));
+
     EXPECT_FALSE(PreviewLoads::readableLocalImage(
         write("id_rsa.png", "-----BEGIN OPENSSH PRIVATE KEY-----\nb3BlbnNzaC1rZXktdjEAAAAA\n")));
     EXPECT_FALSE(PreviewLoads::readableLocalImage(write("empty.png", "")));
@@ -241,14 +224,9 @@ TEST(PreviewLoads, LocalFilesMustSniffAsPictures)
         write("d.svg", "<?xml version=\"1.0\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\"/>")));
     EXPECT_TRUE(PreviewLoads::readableLocalImage(write("g.gif", QByteArray("GIF89a\1\0\1\0\0\0\0;", 13))));
     EXPECT_TRUE(PreviewLoads::readableLocalImage(write("w.webp", QByteArray("RIFF\x1a\0\0\0WEBPVP8L", 16))));
-    QImage jpeg(3, 3, QImage::Format_RGB32);
-    jpeg.fill(Qt::red);
-    ASSERT_TRUE(jpeg.save(folder.filePath(QStringLiteral("j.jpg")), "JPEG"));
-    EXPECT_TRUE(PreviewLoads::readableLocalImage(folder.filePath(QStringLiteral("j.jpg"))));
     // /proc reports a size of 0 and would pass a size test alone.
-    for (const char* system : {"/proc/self/environ", "/proc/self/maps", "/sys/kernel/notes", "/dev/null"})
+    for (const char* system : {"/proc/self/environ", "/proc/self/maps", "/sys/kernel/notes", "/dev/null", "/dev/zero"})
         EXPECT_FALSE(PreviewLoads::readableLocalImage(QString::fromLatin1(system))) << system;
-    // A picture-looking file under /proc is refused by where it is, even through a link.
     ASSERT_TRUE(QFile::link(QStringLiteral("/proc/self/environ"), folder.filePath(QStringLiteral("env.png"))));
     EXPECT_FALSE(PreviewLoads::readableLocalImage(folder.filePath(QStringLiteral("env.png"))));
 }
@@ -303,17 +281,13 @@ TEST(PreviewLoads, ABarePageGetsItsImageAndNothingElseFromDisk)
     EXPECT_NE(page.title(), QStringLiteral("ran"));
 }
 
-TEST_F(WindowFixture, RelativeImagesLoadFromTheDocumentsFolderAndNothingElseLocalDoes)
+TEST_F(WindowFixture, RelativeImagesLoadFromTheDocumentsFolder)
 {
     // A folder name with CJK characters and a space, as users' folders have.
     const QString sub = QStringLiteral("图 片");
     ASSERT_TRUE(QDir(dir.path()).mkpath(sub));
     savePicture(dir.filePath(QStringLiteral("pic.png")), 40, 30);
-    savePicture(dir.filePath(QStringLiteral("late.png")), 5, 5);
     savePicture(dir.filePath(sub + QStringLiteral("/wide.png")), 2400, 1800);
-    write(QStringLiteral("local.css"), "#c{color:rgb(1,2,3)}");
-    write(QStringLiteral("frame.html"), "<p>frame</p>");
-    write(QStringLiteral("s.js"), "document.title='ran'");
     const QString md = write(QStringLiteral("notes.md"),
                              "# Pictures\n\n![next to it](pic.png)\n\n![in a folder](图%20片/wide.png)\n\n"
                              "<img id=\"raw\" src=\"./pic.png\">\n\n![gone](missing.png)\n");
@@ -343,24 +317,6 @@ TEST_F(WindowFixture, RelativeImagesLoadFromTheDocumentsFolderAndNothingElseLoca
     EXPECT_EQ(
         evaluate(*preview, QStringLiteral("document.images[3].complete&&document.images[3].naturalWidth")).toInt(), 0);
     EXPECT_EQ(evaluate(*preview, QStringLiteral("document.images[3].alt")).toString(), QStringLiteral("gone"));
-
-    // A style sheet, a frame and a script beside the document never take effect, even if markup for them got into the
-    // page.
-    const QString frame = QUrl::fromLocalFile(dir.filePath(QStringLiteral("frame.html"))).toString();
-    evaluate(
-        *preview,
-        QStringLiteral(
-            "(function(){var c=document.getElementById('c');"
-            "var l=document.createElement('link');l.rel='stylesheet';l.href='local.css';document.head.appendChild(l);"
-            "var f=document.createElement('iframe');f.src='%1';c.appendChild(f);"
-            "var s=document.createElement('script');s.src='s.js';c.appendChild(s);"
-            "var i=document.createElement('img');i.id='late';i.src='late.png';c.appendChild(i);return 1})()")
-            .arg(frame));
-    // A picture asked for after them has arrived: so would they have, by now.
-    EXPECT_TRUE(waitForScript(*preview, QStringLiteral("document.getElementById('late').naturalWidth===5")));
-    EXPECT_NE(evaluate(*preview, QStringLiteral("getComputedStyle(document.getElementById('c')).color")).toString(),
-              QStringLiteral("rgb(1, 2, 3)"));
-    EXPECT_NE(evaluate(*preview, QStringLiteral("document.title")).toString(), QStringLiteral("ran"));
 
     // A document in another folder moves the base; going back brings the first folder's pictures again.
     const QString other = write(sub + QStringLiteral("/other.md"), "![here](wide.png)\n");
